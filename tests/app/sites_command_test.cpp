@@ -41,6 +41,47 @@ TEST_F(SitesCommand, ImportsGbkAndUtf8FilesAndListsTheSites) {
     EXPECT_EQ(m_out.str().find("secret"), std::string::npos);
 }
 
+// sites set / enable / disable change one record with the window's checks; the list shows each
+// site's own proxy without its password.
+TEST_F(SitesCommand, SetEnableAndDisableCheckLikeTheWindow) {
+    fs::path file = m_dir.write("list.txt", "a.com|u|p\r\nb.com|u|p\r\n");
+    ASSERT_EQ(run({"sites", "import", file.string()}), 0) << m_err.str();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the start of what stderr says
+    };
+    const std::vector<Case> cases = {
+        {{"sites", "set", "1", "代理服务器", "socks5://me:Yk3secret@127.0.0.3:1080"}, 0, ""},
+        {{"sites", "set", "2", "代理服务器", "socks5://me:Yk3secret@127.0.0.3"},
+         1,
+         "代理服务器格式不对：缺少端口"},
+        {{"sites", "set", "2", "代理服务器", ""}, 0, ""},
+        {{"sites", "set", "2", "域名", "a.com"}, 1, "网站列表中已存在相同的‘域名(用户名)’：a.com(u)"},
+        {{"sites", "set", "2", "密码", ""}, 1, "密码不能为空！"},
+        {{"sites", "set", "2", "编码", "7"}, 1, "编码只能是 0（UTF-8）或 1（GBK）！"},
+        {{"sites", "set", "2", "头条", "是"}, 1, "头条 的值应为 真 或 假"},
+        {{"sites", "set", "2", "文件过滤", "*.txt|*.htm"}, 0, ""},
+        {{"sites", "set", "2", "不存在", "1"}, 1, "没有这个设置项：不存在"},
+        {{"sites", "set", "2", "启用", "假"}, 1, "启用请用 sites enable N"},
+        {{"sites", "set", "3", "头条", "真"}, 1, "站点 3 不存在"},
+        {{"sites", "disable", "2"}, 0, ""},
+        {{"sites", "enable", "x"}, 2, "站点序号无效：x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), c.status) << c.args[2] << " " << c.args.back();
+        EXPECT_TRUE(m_err.str().starts_with(c.err)) << m_err.str();
+        EXPECT_EQ(m_err.str().find("Yk3secret"), std::string::npos);
+    }
+    ASSERT_EQ(run({"sites"}), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(),
+              "1 [x] a.com(u) 代理：socks5://me:******@127.0.0.3:1080\n2 [ ] b.com(u) 代理：直接连接\n");
+    config::SettingsFile settings;
+    ASSERT_TRUE(settings.open(m_data / "Orvane·Zentrel.ini", config::SettingsFile::Mode::ReadOnly));
+    settings.setSection("站点序号_2");
+    EXPECT_EQ(settings.readText("文件过滤"), "*.txt|*.htm");
+}
+
 TEST_F(SitesCommand, ImportedSitesTakeTheInitialWindowValues) {
     fs::path file = m_dir.write("list.txt", "a.com|u|p||/cms/|D:\\articles|||7\r\n");
     ASSERT_EQ(run({"sites", "import", file.string()}), 0) << m_err.str();
@@ -66,7 +107,7 @@ TEST_F(SitesCommand, HelpOnEveryCommandPrintsItsUsageAndTouchesNothing) {
     };
     const std::vector<Case> cases = {
         {{"sites", "import", "--help"},
-         "文章首行当标题|加网页段落标签|使用HTTPS发布\nwww.example.com|admin|"},
+         "文章首行当标题|加网页段落标签|使用HTTPS发布|代理服务器|设置项=值|…\nwww.example.com|admin|"},
         {{"sites", "-h"}, "sites import FILE"},
         {{"preview", "--help"}, "preview --site N FILE..."},
         {{"categories", "--site", "1", "--help"}, "categories --site N"},

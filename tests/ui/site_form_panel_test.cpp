@@ -68,6 +68,29 @@ class SiteFormPanelTest : public QObject, public oz::test::MainWindowFixture {
         QVERIFY(window->siteList().sites[1].pinnedPublicKey.empty());
     }
 
+    // The proxy box: a value that does not parse is refused with its reason; an empty box leaves the
+    // record to the default, and a stored value comes back without its password being needed again.
+    void proxyIsTypedCheckedAndKept() {
+        typeSite("a.com", "u", "p");
+        auto* proxy = w<QLineEdit>("编辑框代理服务器");
+        QTest::keyClicks(proxy, QStringLiteral("socks5://me:Qz7uniq@127.0.0.3"));
+        QTest::mouseClick(w<QPushButton>("按钮添加"), Qt::LeftButton);
+        QCOMPARE(window->siteList().size(), 0);
+        QVERIFY(
+            fakes->dialogs.messages.last().text.startsWith(QStringLiteral("代理服务器格式不对：缺少端口")));
+        QVERIFY(!fakes->dialogs.messages.last().text.contains(QStringLiteral("Qz7uniq")));
+        QTest::keyClicks(proxy, QStringLiteral(":1080 "));
+        QTest::mouseClick(w<QPushButton>("按钮添加"), Qt::LeftButton);
+        QCOMPARE(window->siteList().sites.at(0).proxy,
+                 std::optional<std::string>("socks5://me:Qz7uniq@127.0.0.3:1080"));
+        typeSite("b.com", "u", "p");
+        proxy->clear();
+        QTest::mouseClick(w<QPushButton>("按钮添加"), Qt::LeftButton);
+        QCOMPARE(window->siteList().sites.at(1).proxy, std::optional<std::string>());
+        list()->setCurrentRow(0);
+        QCOMPARE(proxy->text(), QStringLiteral("socks5://me:Qz7uniq@127.0.0.3:1080"));
+    }
+
     void numberBoxesRefuseLetters() {
         auto* count = w<QLineEdit>("编辑框更新数量");
         count->clear();
