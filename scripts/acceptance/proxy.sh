@@ -3,9 +3,11 @@
 # 6.2.10 (web root of 8083), each served for this script by an Apache site of its own (8098, 8099)
 # on three addresses, whose access log writes the address each request came from (%a).
 #   tinyproxy  on 127.0.0.2:8888, going out from 127.0.0.2, Basic authentication
+#   tinyproxy  on 127.0.0.4:8888, the same but CONNECT to port 443 only (as many proxies are set)
 #   microsocks on 127.0.0.3:1080, going out from 127.0.0.3, user and password
-# Per back end three records: one through tinyproxy (to 127.0.0.5), one through microsocks (to
-# 127.0.0.6), one direct (to 127.0.0.1). Then the failures: a stopped proxy, a wrong password at
+# Per back end four records: one through each tinyproxy (to 127.0.0.5 and 127.0.0.7), one through
+# microsocks (to 127.0.0.6), one direct (to 127.0.0.1); the access log also tells which requests
+# came on a kept-alive connection (the first tinyproxy tunnels them, the second carries each anew). Then the failures: a stopped proxy, a wrong password at
 # each proxy, and tinyproxy killed while a site publishes through it. Each site must fail with its
 # reason, nothing of a proxied site may arrive from 127.0.0.1, and no article may be stored twice.
 # Prints Markdown tables. Run as root (adds and removes two Apache sites; everything that posts
@@ -31,9 +33,10 @@ sites_up() {
 Listen 127.0.0.1:$port
 Listen 127.0.0.5:$port
 Listen 127.0.0.6:$port
-<VirtualHost 127.0.0.1:$port 127.0.0.5:$port 127.0.0.6:$port>
+Listen 127.0.0.7:$port
+<VirtualHost 127.0.0.1:$port 127.0.0.5:$port 127.0.0.6:$port 127.0.0.7:$port>
     DocumentRoot $root
-    CustomLog $WORK/access-$port.log "%a %A %m %U %>s"
+    CustomLog $WORK/access-$port.log "%a %A %m %U %>s %k"
     <Directory $root>
         AllowOverride All
         Require all granted
@@ -53,26 +56,31 @@ sites_down() {
     apachectl graceful || true
 }
 
+# start_tinyproxy [ADDRESS [CONFIG-LINE]]: tinyproxy on ADDRESS:8888 (127.0.0.2), going out from it.
 start_tinyproxy() {
-    mkdir -p "$WORK/tinyproxy"
-    chmod 777 "$WORK/tinyproxy"
-    cat >"$WORK/tinyproxy/tinyproxy.conf" <<CONF
+    local address="${1:-127.0.0.2}"
+    local dir="$WORK/tinyproxy-$address"
+    mkdir -p "$dir"
+    chmod 777 "$dir"
+    cat >"$dir/tinyproxy.conf" <<CONF
 User nobody
 Group nogroup
 Port 8888
-Listen 127.0.0.2
-Bind 127.0.0.2
+Listen $address
+Bind $address
 Timeout 60
-LogFile "$WORK/tinyproxy/tinyproxy.log"
+LogFile "$dir/tinyproxy.log"
 LogLevel Info
 MaxClients 50
 Allow 127.0.0.0/8
 BasicAuth oz $SECRET
 DisableViaHeader Yes
+${2:-}
 CONF
-    tinyproxy -d -c "$WORK/tinyproxy/tinyproxy.conf" >"$WORK/tinyproxy/out.log" 2>&1 &
-    TINYPROXY=$!
-    PIDS+=("$TINYPROXY")
+    tinyproxy -d -c "$dir/tinyproxy.conf" >"$dir/out.log" 2>&1 &
+    local pid=$!
+    PIDS+=("$pid")
+    [[ "$address" == 127.0.0.2 ]] && TINYPROXY=$pid
     sleep 0.5
 }
 
@@ -121,6 +129,11 @@ count() {
     awk -v d="$2" -v s="$3" '$1 == s && $2 == d { n++ } END { print n + 0 }' "$WORK/access-$1.log"
 }
 
+# kept PORT DESTINATION: requests to DESTINATION that came on a connection kept alive.
+kept() {
+    awk -v d="$2" '$2 == d && $6 > 0 { n++ } END { print n + 0 }' "$WORK/access-$1.log"
+}
+
 # Published and stored: the rows of a data folder's articles (one per article, none twice).
 stored() {
     python3 "$HERE/tally.py" "$1" | python3 -c "import json, sys; r = json.load(sys.stdin); print(f\"{r['rows']} rows, {r['extra']} twice\")"
@@ -141,24 +154,28 @@ main() {
         { echo "needs tinyproxy and microsocks (apt-get install tinyproxy microsocks)" >&2; exit 2; }
     sites_up
     start_tinyproxy
+    start_tinyproxy 127.0.0.4 "ConnectPort 443"
     start_microsocks
     local http="http://oz:$SECRET@127.0.0.2:8888" socks="socks5://oz:$SECRET@127.0.0.3:1080"
+    local http443="http://oz:$SECRET@127.0.0.4:8888"
 
     echo "### Every request of a record takes its own way (2 articles per record)"
     echo
-    echo "| back end | record | from 127.0.0.1 | from 127.0.0.2 (tinyproxy) | from 127.0.0.3 (microsocks) | stored (all three records) | password in output |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| back end | record | from 127.0.0.1 | from 127.0.0.2 (tinyproxy) | from 127.0.0.4 (tinyproxy, CONNECT to 443 only) | from 127.0.0.3 (microsocks) | of them on a kept-alive connection | stored (all four records) | password in output |"
+    echo "|---|---|---|---|---|---|---|---|---|"
     for backend in "${BACKENDS[@]}"; do
         read -r label port root admin database <<<"$backend"
         local data="$WORK/data-$port-ways"
         settings "$data" "[$(site "127.0.0.5:$port" "$admin" "$database" "$http" "$(titles h 2)"),
             $(site "127.0.0.6:$port" "$admin" "$database" "$socks" "$(titles s 2)"),
+            $(site "127.0.0.7:$port" "$admin" "$database" "$http443" "$(titles t 2)"),
             $(site "127.0.0.1:$port" "$admin" "$database" "" "$(titles d 2)")]"
         run "$data"
-        for way in "127.0.0.5 tinyproxy" "127.0.0.6 microsocks" "127.0.0.1 direct"; do
+        for way in "127.0.0.5 tinyproxy" "127.0.0.7 tinyproxy-443-only" "127.0.0.6 microsocks" "127.0.0.1 direct"; do
             read -r destination name <<<"$way"
             echo "| $label | $name ($destination:$port) | $(count "$port" "$destination" 127.0.0.1) |" \
-                "$(count "$port" "$destination" 127.0.0.2) | $(count "$port" "$destination" 127.0.0.3) |" \
+                "$(count "$port" "$destination" 127.0.0.2) | $(count "$port" "$destination" 127.0.0.4) |" \
+                "$(count "$port" "$destination" 127.0.0.3) | $(kept "$port" "$destination") |" \
                 "$(stored "$data") | $(leaked "$data") |"
         done
     done
